@@ -1,0 +1,393 @@
+// The URL parser: scheme table, creation forms, accessors, printing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "VectorFile.h"
+#include "support/TestPaths.h"
+#include "webstep/url/URLParser.h"
+
+using namespace webstep::platform;
+
+namespace {
+
+// Canonical text of a URL as the platform returns it.
+MString Canonical(const char* url) {
+    std::vector<char> buf(std::strlen(url) * 3 + 64);
+    DWORD len = static_cast<DWORD>(buf.size());
+    return InternetCanonicalizeUrlA(url, buf.data(), &len, ICU_NO_ENCODE) ? MString(buf.data(), len)
+                                                                          : MString("<failed>");
+}
+
+}  // namespace
+
+TEST(URLParser, FullExampleSplitsAndPrintsWithoutDefaultPort) {
+    CURLParser u("http://host:80/a/b.html?x=1#top");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetProtocol(), "http");
+    EXPECT_EQ(u.GetHost(), "host");
+    EXPECT_EQ(u.GetPortInt(), 80u);
+    EXPECT_EQ(u.GetPortString(), "80");
+    EXPECT_EQ(u.GetServer(), "host");
+    EXPECT_EQ(u.GetPath(), "/a/");
+    EXPECT_EQ(u.GetFile(), "b.html");
+    EXPECT_EQ(u.GetSearch(), "x=1");
+    EXPECT_EQ(u.GetLabel(), "top");
+    EXPECT_EQ(u.GetFullURL(), "http://host/a/b.html");
+    EXPECT_EQ(u.GetFullURLWithSearch(), "http://host/a/b.html?x=1");
+    EXPECT_EQ(u.GetFullURLWithLabelAndSearch(), "http://host/a/b.html?x=1#top");
+    EXPECT_TRUE(u.HasExplicitPort());
+}
+
+TEST(URLParser, NonDefaultPortIsPrintedDefaultPortIsNot) {
+    CURLParser a("https://host:8443/");
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_EQ(a.GetPortInt(), 8443u);
+    EXPECT_EQ(a.GetServer(), "host:8443");
+    EXPECT_EQ(a.GetFullURL(), "https://host:8443/");
+    CURLParser b("https://host/");
+    ASSERT_TRUE(b.IsValid());
+    EXPECT_EQ(b.GetPortInt(), 443u);
+    EXPECT_EQ(b.GetServer(), "host");
+    EXPECT_EQ(b.GetFullURL(), "https://host/");
+    EXPECT_FALSE(b.HasExplicitPort());
+}
+
+TEST(URLParser, BareFragmentOrQueryIsNotAnAbsoluteURL) {
+    EXPECT_FALSE(CURLParser("#top").IsValid());
+    EXPECT_FALSE(CURLParser("?q").IsValid());
+    EXPECT_FALSE(CURLParser(static_cast<const char*>(nullptr)).IsValid());
+    CURLParser u("#top");
+    EXPECT_EQ(u.GetHost(), "");
+    EXPECT_EQ(u.GetProtocol(), "");
+    EXPECT_EQ(u.GetPortInt(), 0u);
+    EXPECT_EQ(u.GetFullURL(), "");
+}
+
+TEST(URLParser, NormalisingDropsDotSegments) {
+    MString p = "/x/./y/";
+    CURLParser::NormalizePath(p);
+    EXPECT_EQ(p, "/x/y/");
+}
+
+TEST(URLParser, NormalisingKeepsTheSegmentBeforeDotDot) {
+    MString p = "/x/../y";
+    CURLParser::NormalizePath(p);
+    EXPECT_EQ(p, "/x/y");
+    MString q = "a/../b";
+    CURLParser::NormalizePath(q);
+    EXPECT_EQ(q, "a/b");
+}
+
+TEST(URLParser, NormalisingDropsTrailingDotDotAndDot) {
+    MString p = "/a/b/..";
+    CURLParser::NormalizePath(p);
+    EXPECT_EQ(p, "/a/b/");
+    MString q = "/a/.";
+    CURLParser::NormalizePath(q);
+    EXPECT_EQ(q, "/a/");
+}
+
+TEST(URLParser, NormalisingPassesOverUncServer) {
+    MString p = "\\\\srv\\.\\a";
+    CURLParser::NormalizePath(p);
+    EXPECT_EQ(p, "\\\\srv\\a");
+    MString q = "\\\\..\\.\\a";
+    CURLParser::NormalizePath(q);
+    EXPECT_EQ(q, "\\\\..\\a");
+}
+
+TEST(URLParser, NormalisingKeepsRepeatedSeparatorsAndDottedNames) {
+    MString p = "/a//b/.x/..y/...";
+    CURLParser::NormalizePath(p);
+    EXPECT_EQ(p, "/a//b/.x/..y/...");
+    MString empty;
+    CURLParser::NormalizePath(empty);
+    EXPECT_EQ(empty, "");
+}
+
+namespace {
+// A splitter that returns a fixed path, to reach the directory/file split
+// of paths that the platform splitter would not produce.
+MString gFakePath;
+BOOL FakeCrack(LPCSTR url, DWORD, DWORD, URL_COMPONENTSA* uc) {
+    static const char scheme[] = "http";
+    uc->lpszScheme = const_cast<char*>(scheme);
+    uc->dwSchemeLength = 4;
+    uc->lpszHostName = const_cast<char*>(url);
+    uc->dwHostNameLength = 0;
+    uc->dwUserNameLength = uc->dwPasswordLength = uc->dwExtraInfoLength = 0;
+    uc->lpszUrlPath = const_cast<char*>(gFakePath.c_str());
+    uc->dwUrlPathLength = static_cast<DWORD>(gFakePath.size());
+    uc->nPort = 0;
+    return TRUE;
+}
+int gCrackCalls = 0;
+BOOL FailingCrack(LPCSTR, DWORD, DWORD, URL_COMPONENTSA*) {
+    ++gCrackCalls;
+    return FALSE;
+}
+}  // namespace
+
+TEST(URLParser, DrivePathDividesIntoDriveAndFile) {
+    gFakePath = "C:report.txt";
+    CURLParser::SetInternetCrackURLFunc(&FakeCrack);
+    CURLParser u("http://whatever/");
+    CURLParser::ResetInternetCrackURLFunc();
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetPath(), "C:");
+    EXPECT_EQ(u.GetFile(), "report.txt");
+    EXPECT_EQ(u.GetPortInt(), 80u);  // 0 from the splitter becomes the default port
+}
+
+TEST(URLParser, ShortPathWithoutSeparatorIsAllFile) {
+    gFakePath = "C:";
+    CURLParser::SetInternetCrackURLFunc(&FakeCrack);
+    CURLParser u("http://whatever/");
+    CURLParser::ResetInternetCrackURLFunc();
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetPath(), "");
+    EXPECT_EQ(u.GetFile(), "C:");
+}
+
+TEST(URLParser, ReplacedSplitterIsUsedAndItsFailureFailsCreation) {
+    gCrackCalls = 0;
+    CURLParser::SetInternetCrackURLFunc(&FailingCrack);
+    CURLParser u("http://host/a");
+    CURLParser::ResetInternetCrackURLFunc();
+    EXPECT_EQ(gCrackCalls, 1);
+    EXPECT_FALSE(u.IsValid());
+    EXPECT_TRUE(CURLParser("http://host/a").IsValid());
+}
+
+TEST(URLParser, PathWithSearchOfALabelOnlyURLEndsInBareQuestionMark) {
+    CURLParser u("http://h/p#frag");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetFullPathWithSearch(), "/p?");
+    EXPECT_EQ(u.GetFullPathWithLabel(), "/p#frag");
+    EXPECT_EQ(u.GetFullPathWithLabelAndSearch(), "/p#frag");
+    EXPECT_EQ(u.GetFullPath(), "/p");
+    EXPECT_EQ(u.GetSearch(), "");
+    EXPECT_EQ(u.GetLabel(), "frag");
+}
+
+TEST(URLParser, LoneQuestionMarkIsKeptInPathWithLabelAndSearch) {
+    CURLParser u("http://h/p?");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetFullPathWithLabelAndSearch(), "/p?");
+    EXPECT_EQ(u.GetFullPathWithSearch(), "/p?");
+}
+
+TEST(URLParser, UnknownSchemeIsNotWellKnown) {
+    CURLParser u("foo:bar");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetProtocol(), "unknown");
+    EXPECT_FALSE(u.IsWellKnownScheme());
+    EXPECT_EQ(u.GetFile(), "bar");
+    EXPECT_EQ(u.GetFullURL(), "unknown:bar");
+    EXPECT_TRUE(CURLParser("http://a/").IsWellKnownScheme());
+    EXPECT_FALSE(CURLParser().IsWellKnownScheme());
+}
+
+TEST(URLParser, UserInformationIsPrintedOnlyWithItsOption) {
+    CURLParser u("http://joe:secret@host:81/x?q#l");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetUserNameA(), "joe");
+    EXPECT_EQ(u.GetMail(), "joe");
+    EXPECT_EQ(u.GetPassword(), "secret");
+    MString text;
+    int length = u.ToStringRep(text, CURLParser::USERINFO | CURLParser::LABEL | CURLParser::SEARCH);
+    EXPECT_EQ(length, static_cast<int>(text.size()));
+    EXPECT_EQ(text, "http://joe:secret@host:81/x?q#l");
+    u.ToStringRep(text, CURLParser::USERINFO);
+    EXPECT_EQ(text, "http://joe:secret@host:81/x");
+    u.ToStringRep(text, CURLParser::LABEL);
+    EXPECT_EQ(text, "http://host:81/x#l");  // a label suppresses the search
+    u.ToStringRep(text, CURLParser::SEARCH);
+    EXPECT_EQ(text, "http://host:81/x?q");
+    EXPECT_GE(u.EstimateStringRepSize(7),
+              static_cast<int>(MString("http://joe:secret@host:81/x?q#l").size()));
+}
+
+TEST(URLParser, UserWithoutPasswordPrintsNoColon) {
+    CURLParser u("ftp://anon@files/pub/");
+    ASSERT_TRUE(u.IsValid());
+    MString text;
+    u.ToStringRep(text, CURLParser::USERINFO);
+    EXPECT_EQ(text, "ftp://anon@files/pub/");
+    EXPECT_EQ(u.GetPortInt(), 21u);
+}
+
+TEST(URLParser, EstimateCountsEveryPart) {
+    CURLParser u("http://h/dir/f?s#l");
+    ASSERT_TRUE(u.IsValid());
+    // "http" + "h" + 10, "/dir/" + "f" + 1, extra "?s#l"
+    EXPECT_EQ(u.EstimateStringRepSize(0), 4 + 1 + 10 + 5 + 1 + 1);
+    EXPECT_EQ(u.EstimateStringRepSize(CURLParser::SEARCH), 4 + 1 + 10 + 5 + 1 + 1 + 4);
+    EXPECT_EQ(u.EstimateStringRepSize(CURLParser::USERINFO), 4 + 1 + 10 + 2 + 5 + 1 + 1);
+}
+
+TEST(URLParser, RelativeCreationResolvesAgainstBase) {
+    CURLParser base("http://example.com/dir/page.html?x=1#frag");
+    ASSERT_TRUE(base.IsValid());
+    CURLParser rel(base, "../a/b.gif");
+    ASSERT_TRUE(rel.IsValid());
+    EXPECT_EQ(rel.GetFullURL(), "http://example.com/a/b.gif");
+    CURLParser q(base, "?y=2");
+    ASSERT_TRUE(q.IsValid());
+    EXPECT_EQ(q.GetFullURLWithSearch(), "http://example.com/dir/?y=2");
+    CURLParser abs(base, "https://other/x");
+    EXPECT_EQ(abs.GetFullURL(), "https://other/x");
+}
+
+TEST(URLParser, RelativeCreationDropsUserInformationOfBase) {
+    CURLParser base("http://joe:pw@example.com/dir/");
+    ASSERT_TRUE(base.IsValid());
+    CURLParser rel(base, "x.html");
+    ASSERT_TRUE(rel.IsValid());
+    EXPECT_EQ(rel.GetUserNameA(), "");
+    EXPECT_EQ(rel.GetHost(), "example.com");
+}
+
+TEST(URLParser, RelativeCreationWithInvalidBaseIsAbsolute) {
+    CURLParser invalid;
+    CURLParser u(invalid, "http://h/p");
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetHost(), "h");
+    EXPECT_FALSE(CURLParser(invalid, "rel/p").IsValid());
+}
+
+TEST(URLParser, ExplicitPortFlagIsAPlainSubstringTest) {
+    EXPECT_TRUE(CURLParser("http://h/a:80/b").HasExplicitPort());
+    EXPECT_FALSE(CURLParser("http://h/a/b").HasExplicitPort());
+    EXPECT_TRUE(CURLParser("http://h:8080/").HasExplicitPort());
+    CURLParser base("http://h:8080/d/");
+    CURLParser rel(base, "x");
+    EXPECT_TRUE(rel.HasExplicitPort());  // sought in the combined text
+}
+
+TEST(URLParser, CreationFromServerAndFullPath) {
+    CURLParser a("host:8080", "/p/f.html", "");
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_EQ(a.GetFullURL(), "http://host:8080/p/f.html");
+    CURLParser b("host", "/x", "ftp");
+    EXPECT_EQ(b.GetFullURL(), "ftp://host/x");
+    EXPECT_FALSE(CURLParser("host", "/x", "gopherx").IsValid());
+    CURLParser c("host", 8443u, "/s", "https");
+    EXPECT_EQ(c.GetFullURL(), "https://host:8443/s");
+    CURLParser d("host", 80u, "/s", nullptr);
+    EXPECT_EQ(d.GetFullURL(), "http://host/s");
+}
+
+TEST(URLParser, CreationFromPartsJoinsSixthPartWithAt) {
+    CURLParser a("srv", "/p", "ignored", "http", "u:pw", "six", "q=1");
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_EQ(a.GetUserNameA(), "u");
+    EXPECT_EQ(a.GetPassword(), "pw");
+    EXPECT_EQ(a.GetSearch(), "q=1@six");
+    CURLParser b("srv", 81u, "/p", nullptr, "", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(b.IsValid());
+    EXPECT_EQ(b.GetFullURL(), "http://srv:81/p");
+    EXPECT_FALSE(CURLParser("srv", "/p", nullptr, "nope", nullptr, nullptr, nullptr).IsValid());
+}
+
+TEST(URLParser, SimplifiedHostFollowsTheLabelRules) {
+    EXPECT_EQ(CURLParser("http://www.alpha.co.uk/").GetSimplifiedHost(), "alpha");
+    EXPECT_EQ(CURLParser("http://www.mail.alpha.com/").GetSimplifiedHost(), "mail_alpha");
+    EXPECT_EQ(CURLParser("http://alpha.com/").GetSimplifiedHost(), "alpha");
+    EXPECT_EQ(CURLParser("http://alpha.uk/").GetSimplifiedHost(), "alpha");
+    EXPECT_EQ(CURLParser("http://localhost/").GetSimplifiedHost(), "localhost");
+    EXPECT_EQ(CURLParser("http://a.b.c.de/").GetSimplifiedHost(), "b_c");
+    EXPECT_EQ(CURLParser("http://a.bcd/").GetSimplifiedHost(), "bcd");
+    EXPECT_EQ(CURLParser("mailto:joe").GetSimplifiedHost(), "mailto");
+    EXPECT_EQ(CURLParser().GetSimplifiedHost(), "");
+}
+
+TEST(URLParser, CopyKeepsEveryField) {
+    CURLParser a("http://u:p@h:81/d/f?s#l");
+    CURLParser b(a);
+    CURLParser c;
+    c = a;
+    for (const CURLParser* x : {&b, &c}) {
+        EXPECT_EQ(x->GetFullURLWithLabelAndSearch(), a.GetFullURLWithLabelAndSearch());
+        EXPECT_EQ(x->GetPassword(), "p");
+        EXPECT_EQ(x->HasExplicitPort(), a.HasExplicitPort());
+    }
+}
+
+TEST(URLParser, SchemeTableHasTwelveEntriesInTagOrder) {
+    InternetSchemeMap map;
+    EXPECT_EQ(InternetSchemeMap::m_SchemeDescrArraySize, 12);
+    const char* names[] = {"unknown", "ftp",    "gopher", "http",   "https",      "file",
+                           "news",    "mailto", "socks",  "telnet", "javascript", "term"};
+    for (long i = 0; i < 12; ++i) {
+        SchemeDescr* d = map.GetDescr(i);
+        EXPECT_EQ(d->name, names[i]);
+        EXPECT_EQ(map.GetTag(d), i);
+        EXPECT_EQ(map.GetDescr(names[i]), d);
+        EXPECT_EQ(d->hierarchical, d->separator == "://" ? 1 : 0);
+    }
+    EXPECT_EQ(map.GetDescr("gopher")->defaultPort, 70);
+    EXPECT_EQ(map.GetDescr("socks")->defaultPort, 1080);
+    EXPECT_TRUE(map.IsUnknown(map.GetDescr("HTTP")));  // case-sensitive names
+    EXPECT_TRUE(map.IsUnknown(map.GetDescr("nope")));
+}
+
+TEST(URLParser, HugeURLIsParsedThroughTheBufferRetry) {
+    MString url = "http://host/" + MString(5000, 'a') + "/f.html?" + MString(3000, 'q');
+    CURLParser u(url.c_str());
+    ASSERT_TRUE(u.IsValid());
+    EXPECT_EQ(u.GetFile(), "f.html");
+    EXPECT_EQ(u.GetSearch().size(), 3000u);
+    EXPECT_EQ(u.GetFullURLWithSearch(), url);
+}
+
+TEST(URLParser, EmptyAndGarbageInputsFailCleanly) {
+    EXPECT_FALSE(CURLParser("").IsValid());
+    EXPECT_FALSE(CURLParser("no scheme here").IsValid());
+    EXPECT_FALSE(CURLParser("\x01\x02\x7f").IsValid());
+}
+
+// For every recorded split, the parser agrees with the splitter applied to
+// the canonical text, plus its own path normalisation and division.
+TEST(URLParser, AccessorsAgreeWithCanonicalisedAndSplitVectors) {
+    auto rows = webstep::test::ReadVectorFile(
+        webstep::test::RequireShared("vectors/wininet-canon.tsv").string());
+    int checked = 0, mismatches = 0;
+    std::string report;
+    for (const auto& row : rows) {
+        const std::string url = row.fields[1] ? *row.fields[1] : "";
+        if (url.empty() || url[0] == '#' || url[0] == '?')
+            continue;
+        CURLParser u(url.c_str());
+        MString canonical = Canonical(url.c_str());
+        URL_COMPONENTSA uc{};
+        uc.dwStructSize = sizeof uc;
+        uc.dwSchemeLength = uc.dwHostNameLength = uc.dwUserNameLength = uc.dwPasswordLength =
+            uc.dwUrlPathLength = uc.dwExtraInfoLength = DWORD(-1);
+        bool cracked = InternetCrackUrlA(canonical.c_str(), 0, 0, &uc);
+        ++checked;
+        if (!cracked) {
+            if (u.IsValid())
+                ++mismatches, report += "valid but not splittable: " +
+                                        webstep::test::Escaped(url.substr(0, 200)) + "\n";
+            continue;
+        }
+        MString path = uc.dwUrlPathLength ? MString(uc.lpszUrlPath, uc.dwUrlPathLength) : MString();
+        CURLParser::NormalizePath(path);
+        MString host =
+            uc.dwHostNameLength ? MString(uc.lpszHostName, uc.dwHostNameLength) : MString();
+        MString extra =
+            uc.dwExtraInfoLength ? MString(uc.lpszExtraInfo, uc.dwExtraInfoLength) : MString();
+        bool same = u.IsValid() && u.GetFullPath() == path && u.GetHost() == host &&
+                    u.GetExtraInfo() == extra && (uc.nPort == 0 || u.GetPortInt() == uc.nPort);
+        if (!same) {
+            ++mismatches;
+            if (mismatches < 20)
+                report += webstep::test::Escaped(url.substr(0, 200)) + "\n";
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(mismatches, 0) << report;
+}
