@@ -205,6 +205,11 @@ TEST(URLParser, UserInformationIsPrintedOnlyWithItsOption) {
     EXPECT_EQ(text, "http://joe:secret@host:81/x");
     u.ToStringRep(text, CURLParser::LABEL);
     EXPECT_EQ(text, "http://host:81/x#l");  // a label suppresses the search
+    CURLParser noLabel("http://host/x?q");
+    noLabel.ToStringRep(text, CURLParser::LABEL);
+    EXPECT_EQ(text, "http://host/x?q");  // without a label the search is printed
+    noLabel.ToStringRep(text, 0);
+    EXPECT_EQ(text, "http://host/x");
     u.ToStringRep(text, CURLParser::SEARCH);
     EXPECT_EQ(text, "http://host:81/x?q");
     EXPECT_GE(u.EstimateStringRepSize(7),
@@ -315,6 +320,18 @@ TEST(URLParser, CopyKeepsEveryField) {
         EXPECT_EQ(x->GetPassword(), "p");
         EXPECT_EQ(x->HasExplicitPort(), a.HasExplicitPort());
     }
+}
+
+TEST(URLParser, EveryInstanceOfTheSchemeTableSharesOneArray) {
+    SchemeDescr* first;
+    {
+        InternetSchemeMap a;
+        first = a.GetDescr(3L);
+    }
+    InternetSchemeMap b;
+    EXPECT_EQ(b.GetDescr(3L), first);  // a destroyed instance did not release the table
+    EXPECT_EQ(b.GetDescr("http"), first);
+    EXPECT_EQ(&TheInternetSchemeMap(), &InternetSchemeMap::Instance());
 }
 
 TEST(URLParser, SchemeTableHasTwelveEntriesInTagOrder) {
